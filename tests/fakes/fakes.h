@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "net/http_client.h"
 
 namespace nv::fake {
