@@ -17,6 +17,8 @@ import unittest
 import urllib.error
 import urllib.request
 
+import pg_cluster
+
 BINARY = None
 PG = None  # the throwaway cluster when the tests run on PostgreSQL
 _databases = {}  # data folder → its catalog database
@@ -945,6 +947,124 @@ class FullDiskTest(unittest.TestCase):
             os.rmdir(tmp)
 
 
+class PostgresTest(unittest.TestCase):
+    """What only PostgreSQL has: shards on other servers that come and go, migration."""
+
+    def setUp(self):
+        if not PG:
+            self.skipTest('needs --postgres')
+        self.tmp = tempfile.TemporaryDirectory()
+        self.data = os.path.join(self.tmp.name, 'data')
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def finance_token(self, srv):
+        return srv.json('POST', '/api/v1/native/login', {
+            'account': 'demo', 'password': 'demo123', 'userType': 'enterprise'})[1]['data']['token']
+
+    def test_a_shard_on_another_server_is_used_at_once_and_may_go_down(self):
+        srv = Server(self.data)
+        far = pg_cluster.Cluster(os.path.join(os.path.dirname(PG.folder), 'far'))
+        try:
+            token = self.finance_token(srv)
+            far.create_database('far')
+            added = subprocess.run([BINARY, 'shard', 'add', *store_args(self.data), '--dsn',
+                                    far.url('far'), '--name', '远端分片'], capture_output=True,
+                                   text=True)
+            self.assertEqual(added.returncode, 0, added.stderr)
+            shards = srv.json('GET', '/api/v1/native/shards', token=token)[1]['data']
+            far_id = [x['id'] for x in shards if x['name'] == '远端分片']
+            self.assertEqual(len(far_id), 1, shards)  # the running server lists it
+            status, ans = srv.json('POST', '/api/v1/native/tenants', {'name': '远端租户', 'code': 'FAR'},
+                                   token=token)
+            self.assertEqual((status, ans['data']['shardId']), (200, far_id[0]), ans)
+            tenant = ans['data']['id']
+            path = '/api/v1/native/tenants/%d/vouchers' % tenant
+            body = {'voucherNo': 'F-1', 'date': '2026-12-06', 'summary': 's', 'lines': [
+                {'summary': 's', 'account': '1001 库存现金', 'debit': 150, 'credit': 0},
+                {'summary': 's', 'account': '1002 银行存款', 'debit': 0, 'credit': 150}]}
+            self.assertEqual(srv.json('POST', path, body, token=token)[0], 200)
+            self.assertEqual(far.psql('SELECT total_debit FROM vouchers', 'far'), '15000')
+            # Down: its tenants are told so; other shards, the shard list and notes go on.
+            far.stop()
+            status, ans = srv.json('GET', path, token=token)
+            self.assertEqual((status, ans['success']), (503, False))
+            self.assertTrue(ans['message'].startswith('分片不可用'), ans)
+            self.assertEqual(srv.json('POST', path, body, token=token)[0], 503)
+            self.assertEqual(srv.json('GET', '/api/v1/native/tenants/1/vouchers', token=token)[0],
+                             200)
+            self.assertEqual(srv.json('GET', '/api/v1/native/shards', token=token)[0], 200)
+            self.assertEqual(srv.json('GET', '/api/delivery-notes?userId=1')[0], 200)
+            far.start()  # and back, without a restart of the server
+            status, ans = srv.json('GET', path, token=token)
+            self.assertEqual((status, [v['voucherNo'] for v in ans['data']]), (200, ['F-1']))
+        finally:
+            far.remove()
+            srv.stop()
+
+    def test_connection_strings_keep_their_passwords(self):
+        with socket_closed_port() as port:
+            url = 'postgresql://norvane:sekret@127.0.0.1:%d/nowhere' % port
+            r = subprocess.run([BINARY, 'serve', '--data', self.data, '--database', url,
+                                '--listen', '127.0.0.1:0'], capture_output=True, text=True,
+                               timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('127.0.0.1:%d/nowhere' % port, r.stderr)
+        self.assertNotIn('sekret', r.stdout + r.stderr)
+        store_args(self.data)
+        r = subprocess.run([BINARY, 'shard', 'add', *store_args(self.data), '--dsn',
+                            PG.url('x').replace('norvane@', 'norvane:sekret@')],
+                           capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('password file', r.stderr)
+        self.assertNotIn('sekret', r.stderr)
+        dsns = catalog_sql(self.data, 'SELECT dsn FROM shards')
+        self.assertTrue(dsns and all('password' not in d[0] for d in dsns), dsns)
+
+    def test_migrate_copies_a_data_folder_and_refuses_a_used_target(self):
+        global PG
+        cluster, PG = PG, None
+        try:  # the demo data folder on SQLite, with a note and a voucher of its own
+            srv = Server(self.data)
+            srv.json('POST', '/api/delivery-notes', note_body(1, no='SHD-MIGRATE'))
+            srv.stop()
+        finally:
+            PG = cluster
+        target = PG.create_database('migrated')
+        r = subprocess.run([BINARY, 'migrate', '--from', self.data, '--to', target],
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("every table's count and checksum are equal", r.stdout)
+        self.assertIn('migrated_shard_2.vouchers: ', r.stdout)
+        again = subprocess.run([BINARY, 'migrate', '--from', self.data, '--to', target],
+                               capture_output=True, text=True, timeout=120)
+        self.assertEqual(again.returncode, 1)
+        self.assertIn('already holds tables; nothing was changed', again.stderr)
+        _databases[self.data + '-pg'] = target
+        srv = Server(self.data + '-pg')
+        try:  # ids kept, and new ones after them
+            notes = srv.json('GET', '/api/delivery-notes?userId=1')[1]['data']
+            self.assertEqual(notes[0]['no'], 'SHD-MIGRATE')
+            status, ans = srv.json('POST', '/api/delivery-notes', note_body(1, no='SHD-AFTER'))
+            self.assertEqual((status, ans['id']), (200, notes[0]['id'] + 1))
+        finally:
+            srv.stop()
+
+
+class socket_closed_port:
+    """A loopback port that nothing listens on, while the block runs."""
+
+    def __enter__(self):
+        import socket
+        self.sock = socket.socket()
+        self.sock.bind(('127.0.0.1', 0))  # bound, never listening: connections are refused
+        return self.sock.getsockname()[1]
+
+    def __exit__(self, *exc):
+        self.sock.close()
+
+
 class CommandLineTest(unittest.TestCase):
     def test_user_add_and_release(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -1004,7 +1124,6 @@ def run(module):
     BINARY = os.path.abspath(args.binary)
     global PG
     if args.postgres:
-        import pg_cluster
         PG = pg_cluster.Cluster(os.path.join(os.path.dirname(BINARY), '..', 'pg', 'main'))
     loader = unittest.defaultTestLoader
     suite = (loader.loadTestsFromNames(args.tests, module) if args.tests
@@ -1013,7 +1132,7 @@ def run(module):
         result = unittest.TextTestRunner(verbosity=2).run(suite)
     finally:
         if PG:
-            PG.stop()
+            PG.remove()
     if args.report:
         with open(args.report, 'w') as f:
             json.dump({'tests': result.testsRun,
